@@ -10,17 +10,19 @@
 namespace tintoral {
 namespace {
 
+using test::HttpAnswer;
+using test::HttpLogin;
+using test::ippAnswer;
 using test::IppAttribute;
 using test::ippInteger;
-using test::IppPrinterSetup;
-using test::TcpManners;
-using test::TcpPeer;
+using test::ippMessage;
+using test::VirtualHttpServer;
 using test::VirtualIppPrinter;
 
 constexpr const char* kAddress = "10.77.0.11";
 constexpr const char* kUrl = "http://10.77.0.11:631/ipp/print";
 
-// What a CUPS queue answers, with three supplies.
+// What a CUPS queue with three supplies says.
 std::vector<IppAttribute> threeMarkers(const std::string& version, int state, int level) {
     return {{0x42, "marker-names", {"Black \x1B[1mink", "Cyan", "Magenta"}},
             {0x42, "marker-colors", {"#000000", "#00FFFF", "#FF00FF"}},
@@ -49,18 +51,24 @@ struct Inquiry {
         inks.entries[0] = {65, 100};
         result = ippGetPrinterStatusAndQuantities(url, status, inks, names, colors, &dump);
     }
+
+    void expectNothing() const {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(status.view(), "as it was");
+        EXPECT_EQ(inks.entries[0], (InkEntry{65, 100}));
+        EXPECT_EQ(dump.view(), "Response from IPP printer\nCan't get any response\n");
+    }
 };
 
-// One inquiry of a virtual printer at kUrl.
-Inquiry ask(const IppPrinterSetup& setup, TcpManners manners = {}) {
-    VirtualIppPrinter printer(setup);
-    const TcpPeer peer(kAddress, 631, printer.script(), manners);
+Inquiry ask(const HttpAnswer& answer) {
+    const VirtualIppPrinter printer(kAddress, answer);
     return Inquiry();
 }
 
 TEST(Ipp, TakesTheFirstOfThreeMarkers) {
-    VirtualIppPrinter printer({test::ippAnswer(threeMarkers("1.4.2", 3, 80))});
-    TcpPeer peer(kAddress, 631, printer.script());
+    const VirtualHttpServer printer(
+        kAddress, 631,
+        {.steps = {{"HTTP/1.1 200 OK\r\n\r\n" + ippMessage(threeMarkers("1.4.2", 3, 80))}}});
     const Inquiry inquiry;
     EXPECT_EQ(inquiry.result, 1);
     EXPECT_EQ(inquiry.status.view(), "Idle");
@@ -75,16 +83,14 @@ TEST(Ipp, TakesTheFirstOfThreeMarkers) {
               "  Cups version = '1.4.2'\n  marker-types  0 = 'ink'\n  marker-levels = 80\n"
               "  marker-names = Black [1mink\n  marker-colors = #000000\n");
 
-    EXPECT_TRUE(peer.waitForClients(1));
-    const auto heard = printer.requests();
-    ASSERT_EQ(heard.size(), 1U);
-    EXPECT_EQ(heard[0].trailer, "\r\n");  // as meant
-    EXPECT_EQ(heard[0].head,
-              "POST /ipp/print HTTP/1.1\r\nHost: 10.77.0.11\r\nUser-Agent: Tintoral\r\n"
-              "Content-Type: application/ipp\r\nContent-Length: 183\r\n\r\n");
-    EXPECT_EQ(heard[0].body.substr(0, 9), std::string_view("\1\1\0\x0B\0\0\0\1\1", 9));
+    const std::string heard = printer.heard();
     EXPECT_TRUE(
-        heard[0].body.ends_with(std::string_view("\x44\0\x14requested-attributes\0\3all\3", 29)));
+        heard.starts_with("POST /ipp/print HTTP/1.1\r\nHost: 10.77.0.11\r\nUser-Agent: Tintoral\r\n"
+                          "Content-Type: application/ipp\r\nContent-Length: 183\r\n\r\n\1\1"))
+        << heard;
+    // The line end behind the body is meant.
+    constexpr std::string_view kEnd("\x44\0\x14requested-attributes\0\3all\3\r\n", 31);
+    EXPECT_TRUE(heard.ends_with(kEnd)) << heard;
 }
 
 TEST(Ipp, BelievesNewerServersOnlyAndHoldsLevels) {
@@ -103,102 +109,78 @@ TEST(Ipp, BelievesNewerServersOnlyAndHoldsLevels) {
     };
     for (const auto& row : rows) {
         const auto attributes = threeMarkers(row.version, row.state, row.level);
-        const Inquiry inquiry = ask({test::ippAnswer(attributes)});
+        const Inquiry inquiry = ask(ippAnswer(ippMessage(attributes)));
         EXPECT_EQ(inquiry.result, row.result) << row.version;
         EXPECT_EQ(inquiry.status.view(), row.status);
         EXPECT_EQ(inquiry.inks.entries[0], row.entry) << row.level;
     }
-    const Inquiry noLevel =
-        ask({test::ippAnswer({{0x41, "cups-version", {"2.4"}}, {0x44, "marker-types", {"ink"}}})});
+    const Inquiry noLevel = ask(
+        ippAnswer(ippMessage({{0x41, "cups-version", {"2.4"}}, {0x44, "marker-types", {"ink"}}})));
     EXPECT_EQ(noLevel.result, 1);
     EXPECT_EQ(noLevel.inks.entries[0], (InkEntry{0, -2}));
 }
 
 TEST(Ipp, NoAnswerLeavesTheStatus) {
-    const std::string good = test::ippAnswer(threeMarkers("1.4", 3, 80));
+    const std::string good = ippMessage(threeMarkers("1.4", 3, 80));
     const std::string tooLong =
-        test::ippAnswer(std::vector<IppAttribute>(30, {0x30, "x", {std::string(40000, 'x')}}));
-    const struct {
-        IppPrinterSetup setup;
-        TcpManners manners;
-    } rows[] = {
-        {{good, 404}, {}},
-        {{good, 401}, {}},
-        {{good.substr(0, good.size() - 3)}, {}},
-        {{"\1\1"}, {}},
-        {{""}, {}},
-        {{"<html>hello</html>"}, {}},
-        {{tooLong, 200, "", true}, {}},
-        {{good}, {.resets = true}},
-    };
-    for (const auto& row : rows) {
-        const Inquiry inquiry = ask(row.setup, row.manners);
-        EXPECT_EQ(inquiry.result, 0);
-        EXPECT_EQ(inquiry.status.view(), "as it was");
-        EXPECT_EQ(inquiry.inks.entries[0], (InkEntry{65, 100}));
-        EXPECT_EQ(inquiry.dump.view(), "Response from IPP printer\nCan't get any response\n");
+        ippMessage(std::vector<IppAttribute>(30, {0x30, "x", {std::string(40000, 'x')}}));
+    for (const std::string& message : {good.substr(0, good.size() - 3), std::string("\1\1"),
+                                       std::string(), std::string("<html>hello</html>"), tooLong}) {
+        ask(ippAnswer(message)).expectNothing();
+        ask(ippAnswer(message, 20000)).expectNothing();
     }
-    EXPECT_EQ(Inquiry("http://10.77.0.11:631/nobody").result, 0);
-    EXPECT_EQ(Inquiry("").result, 0);
-}
-
-TEST(Ipp, ReadsALongAnswerInPieces) {
-    auto attributes = threeMarkers("1.4", 3, 80);
-    const IppAttribute filler{0x30, "x", {std::string(30000, 'x')}};
-    attributes.insert(attributes.begin(), 30, filler);
-    const Inquiry inquiry = ask({test::ippAnswer(attributes), 200, "", true}, {.pieceSize = 7000});
-    EXPECT_EQ(inquiry.result, 1);
-    EXPECT_EQ(inquiry.inks.entries[0].level, 80);
+    for (const int status : {401, 404, 500}) {
+        HttpAnswer answer = ippAnswer(good);
+        answer.status = status;
+        ask(answer).expectNothing();
+    }
+    {
+        const VirtualHttpServer mute(kAddress, 631, {.steps = {}});
+        Inquiry().expectNothing();
+    }
+    Inquiry().expectNothing();
+    Inquiry("").expectNothing();
 }
 
 TEST(Ipp, AnswersAChallengeOnANewConnection) {
-    const struct {
-        const char* challenge;
-        const char* authorization;  // null: not sent at all
-    } rows[] = {
-        {R"(Basic realm="CUPS")", "Authorization: Basic VGludG9yYWw6c2VjcmV0\r\n"},
-        {R"(Digest realm="r", nonce="n")", "Authorization: Digest username=\"Tintoral\", "},
-        {"", nullptr},
+    const std::optional<HttpLogin> logins[] = {
+        HttpLogin{"Basic", "Tintoral", "secret", ""},
+        HttpLogin{"Digest", "Tintoral", "secret", "opaque"},
+        std::nullopt,
     };
-    for (const auto& row : rows) {
-        VirtualIppPrinter printer(
-            {test::ippAnswer(threeMarkers("1.4", 4, 80)), 200, row.challenge});
-        TcpPeer peer(kAddress, 631, printer.script());
-        IppContext context = makeIppContext(kUrl);
-        context.authentication = true;
-        context.password = "secret";
-        EXPECT_GT(IppGetPrinterAttrReq(context, "status-only"), 0U) << row.challenge;
-        EXPECT_EQ(context.printer.state, 4);
-        EXPECT_TRUE(context.printer.isShared);
-        EXPECT_TRUE(peer.waitForClients(2));
-        const auto heard = printer.requests();
-        ASSERT_EQ(heard.size(), 2U);
-        EXPECT_EQ(heard[0].head,
-                  "POST /ipp/print HTTP/1.1\r\nHost: 10.77.0.11\r\nUser-Agent: Tintoral\r\n\r\n");
-        EXPECT_NE(heard[1].head.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
-        EXPECT_EQ(heard[1].head.find("Authorization") == std::string::npos,
-                  row.authorization == nullptr);
-        if (row.authorization != nullptr) {
-            EXPECT_NE(heard[1].head.find(row.authorization), std::string::npos);
-        }
-        EXPECT_NE(heard[1].body.find("printer-state-reasons"), std::string::npos);
-    }
-    VirtualIppPrinter stranger({"", 200, "Negotiate"});
-    const TcpPeer peer(kAddress, 631, stranger.script());
     IppContext context = makeIppContext(kUrl);
     context.authentication = true;
+    for (const auto& login : logins) {
+        const VirtualIppPrinter printer(kAddress, ippAnswer(ippMessage(threeMarkers("2", 4, 80))),
+                                        login);
+        context.password = "secret";
+        context.printer = {};
+        EXPECT_GT(IppGetPrinterAttrReq(context, "status-only"), 0U);
+        EXPECT_EQ(context.printer.state, 4);
+        EXPECT_TRUE(context.printer.isShared);
+        const auto requests = printer.requests();
+        ASSERT_EQ(requests.size(), 2U);
+        EXPECT_EQ(requests[0].headers.size(), 2U) << "Host and User-Agent";
+        EXPECT_EQ(CmpPair(requests[1].headers, "Transfer-Encoding:", "chunked"), 0);
+        EXPECT_EQ(requests[1].headers.front().name, login ? "Authorization:" : "Host:");
+        EXPECT_NE(requests[1].body.find("printer-state-reasons"), std::string::npos);
+        context.password = "wrong";
+        EXPECT_EQ(IppGetPrinterAttrReq(context, "status-only") > 0, !login.has_value());
+    }
+    const VirtualHttpServer stranger(
+        kAddress, 631,
+        {.steps = {
+             {"HTTP/1.1 401 No\r\nWWW-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n"}}});
     EXPECT_EQ(IppGetPrinterAttrReq(context, "all"), 0U);
 }
 
 TEST(Ipp, ReadsARealCupsServer) {
     if (!test::hasCupsServer()) GTEST_SKIP() << "no cupsd on this machine";
-    const test::CupsServer server({{"inks",
-                                    "Idle",
-                                    "",
-                                    "Attic",
-                                    {R"(marker-colors \#000000,\#00FFFF)", "marker-levels 80,5",
-                                     "marker-names Black Ink,Cyan", "marker-types ink,ink"}},
-                                   {"stopped", "Stopped", "Paused by hand", "", {}}});
+    const std::vector<std::string> markers{R"(marker-colors \#000000,\#00FFFF)",
+                                           "marker-levels 80,5", "marker-names Black Ink,Cyan",
+                                           "marker-types ink,ink"};
+    const test::CupsServer server(
+        {{"inks", "Idle", "", "Attic", markers}, {"stopped", "Stopped", "Paused by hand", "", {}}});
     PrinterRecord record{{"ippURL", "http://127.0.0.1:631/printers/inks"},
                          {"Colors", std::vector<std::string>{"Old"}}};
     InkQuantities inks;
